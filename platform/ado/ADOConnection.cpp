@@ -17,6 +17,7 @@
 
 #include "platform/ado/AdoInternal.h"
 #include "platform/ado/EngineFunctions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 
 // Stands in until the datasets' unit (ADODB.cpp) links in its own definition.
@@ -425,14 +426,21 @@ ado::RecordsetPtr TADOConnection::Execute(const QString& jetSql, int* RowsAffect
 
 // ------------------------------------------------------ table versions
 //
-// The update hook sees every row written to a table with rowid (triggers'
+// The update hook sees most rows written to a table with rowid (triggers'
 // writes included): it bumps the table's version and lists the row. The
 // rollback hook, which the engine calls for every rollback of a whole
 // transaction (asked for or not), lists once more, at a new version, every
 // row written since the transaction began, as RollbackTrans does for a
-// savepoint: those rows are back as they were. Whatever the engine counts
-// as a change and the update hook did not see (a table without rowid, a
-// whole table emptied by the engine's shortcut) shows in UntrackedChanges.
+// savepoint: those rows are back as they were.
+//
+// Some writes never reach the update hook: a table emptied at once, the old
+// row that INSERT OR REPLACE deletes for a new one, the old place of a row
+// whose rowid an UPDATE changes, any write to a table without rowid or to a
+// virtual table. Every statement that writes rows is noted as it begins
+// (the trace hook); before anyone next asks for a version, the compiled
+// program of each statement noted is read once for such writes, and the
+// tables they touch count as changed whole, now and again when the level
+// of the transaction they were made in is rolled back.
 
 // A new handle on the file: nothing read before is known to hold.
 void TADOConnection::Reopened()
@@ -442,6 +450,9 @@ void TADOConnection::Reopened()
     FRootPages.clear();
     FRootPagesSchema = -1;
     FTablesRead.clear();
+    FUnseenWrites.clear();
+    FWritesBegun.clear();
+    FWritesBegunOverflow = false;
     InstallHooks();
 }
 
@@ -450,20 +461,49 @@ void TADOConnection::InstallHooks()
     sqlite3_update_hook(FDb, &TADOConnection::UpdateHook, this);
     sqlite3_rollback_hook(FDb, &TADOConnection::RollbackHook, this);
     sqlite3_commit_hook(FDb, &TADOConnection::CommitHook, this);
-    FTrackedChanges = sqlite3_total_changes(FDb);
+    sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &TADOConnection::TraceHook, this);
 }
 
 namespace {
 // Beyond these the rows are no longer listed: whoever read the table reads it again.
 constexpr qsizetype kMaxListedWrites = 20000;    // per table and transaction level
 constexpr size_t kMaxLogEntries = 50000;         // per table
+// Statements noted between two questions for a version; beyond, every
+// table counts as changed.
+constexpr size_t kMaxWritesBegun = 64;
+
+// Whether a statement's text begins with a word of those that write rows
+// (blanks and comments before it skipped). Others that are not read-only
+// (definitions, pragmas, VACUUM) change the schema's version, which every
+// reader compares, or no rows at all.
+bool WritesRows(const char* p)
+{
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f') ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (*p && !(p[0] == '*' && p[1] == '/')) ++p;
+            if (*p) p += 2;
+        } else {
+            break;
+        }
+    }
+    auto word = [p](const char* w) {
+        const size_t n = std::strlen(w);
+        if (qstrnicmp(p, w, uint(n)) != 0) return false;
+        const char next = p[n];
+        return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || (next >= '0' && next <= '9') || next == '_');
+    };
+    return word("INSERT") || word("UPDATE") || word("DELETE") || word("REPLACE") || word("WITH");
+}
 
 }  // namespace
 
 void TADOConnection::UpdateHook(void* self, int, const char*, const char* table, long long rowid)
 {
     auto* c = static_cast<TADOConnection*>(self);
-    ++c->FTrackedChanges;
     // Rows come table after table: the name is made once for a run of them.
     if (c->FHookTable != table) {
         c->FHookTable = QByteArray(table);
@@ -479,6 +519,140 @@ void TADOConnection::UpdateHook(void* self, int, const char*, const char* table,
         w.Rows.clear();
         w.Whole = true;
     }
+}
+
+// A statement's program begins to run (its triggers' programs report
+// themselves with a comment, and are part of it). Only the text is noted:
+// the engine is in the middle of a step here.
+int TADOConnection::TraceHook(unsigned type, void* self, void* stmt, void* text)
+{
+    if (type != SQLITE_TRACE_STMT) return 0;
+    const char* t = static_cast<const char*>(text);
+    if (t && t[0] == '-' && t[1] == '-') return 0;
+    auto* s = static_cast<sqlite3_stmt*>(stmt);
+    if (sqlite3_stmt_readonly(s)) return 0;
+    if (const char* sql = sqlite3_sql(s)) static_cast<TADOConnection*>(self)->WriteBegun(sql);
+    return 0;
+}
+
+void TADOConnection::WriteBegun(const char* sql)
+{
+    if (FWritesBegunOverflow) return;
+    const QByteArrayView text(sql, qsizetype(std::strlen(sql)));
+    // The same statement run again and again costs one comparison.
+    if (!FWritesBegun.empty() && FWritesBegun.back() == text) return;
+    if (!WritesRows(sql)) return;
+    for (const QByteArray& known : FWritesBegun)
+        if (known == text) return;
+    if (FWritesBegun.size() >= kMaxWritesBegun) {
+        FWritesBegun.clear();
+        FWritesBegunOverflow = true;
+        return;
+    }
+    FWritesBegun.emplace_back(text.data(), text.size());
+}
+
+// The statements noted since last time, read for the writes the update hook
+// did not see; their tables count as changed whole, in the transaction level
+// open now (every change of level settles first).
+void TADOConnection::SettleWrites()
+{
+    if (FWritesBegun.empty() && !FWritesBegunOverflow) return;
+    std::vector<QByteArray> begun;
+    begun.swap(FWritesBegun);
+    const bool overflow = std::exchange(FWritesBegunOverflow, false);
+    if (!FDb) return;
+    if (overflow || !ReadRootPages()) {
+        ChangedUnseen(QString());
+        return;
+    }
+    for (const QByteArray& sql : begun) {
+        auto it = FUnseenWrites.constFind(sql);
+        if (it == FUnseenWrites.constEnd()) {
+            if (FUnseenWrites.size() >= 1024) FUnseenWrites.clear();
+            it = FUnseenWrites.insert(sql, FindUnseenWrites(sql));
+        }
+        for (const QString& t : it->Tables) ChangedUnseen(t);
+        if (it->Unknown) ChangedUnseen(QString());
+    }
+}
+
+// Reads the compiled program of a statement (and of the triggers it fires)
+// for writes the update hook does not report: a table cleared at once
+// (Clear), a row deleted without the hook (Delete without its table or its
+// change count: a row REPLACE pushes out, the old place of a row given a
+// new rowid), a row inserted without its table, any write through a
+// cursor on a table's own b-tree keyed as an index (a table without rowid),
+// a write to a virtual table.
+TADOConnection::UnseenWrites TADOConnection::FindUnseenWrites(const QByteArray& sql) const
+{
+    UnseenWrites found;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray explain = "EXPLAIN " + sql;
+    if (sqlite3_prepare_v2(FDb, explain.constData(), int(explain.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        if (stmt) sqlite3_finalize(stmt);
+        found.Unknown = true;
+        return found;
+    }
+    ado::internal::StatementGuard g(stmt);
+    struct Cursor {
+        int Root = 0, Db = 0;
+        bool Keyed = false;
+    };
+    QHash<int, Cursor> cursors;   // the cursors open for writing in the program being read
+    auto unseen = [&](int root, int db) {
+        const auto it = db == 0 ? FRootPages.constFind(root) : FRootPages.constEnd();
+        if (it == FRootPages.constEnd()) found.Unknown = true;
+        else if (!found.Tables.contains(it->Table)) found.Tables << it->Table;
+    };
+    auto text = [&](int col) { return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))); };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QByteArrayView op = text(1);
+        const int p1 = sqlite3_column_int(stmt, 2), p2 = sqlite3_column_int(stmt, 3), p3 = sqlite3_column_int(stmt, 4);
+        if (op == "Init" && sqlite3_column_int(stmt, 0) == 0) {
+            cursors.clear();   // a trigger's program: cursors of its own
+        } else if (op == "OpenWrite") {
+            // p5 bit 2: the root page is in register p2, not p2 itself.
+            if (sqlite3_column_int(stmt, 6) & 0x02) {
+                found.Unknown = true;
+                continue;
+            }
+            const Cursor c{p2, p3, text(5).startsWith("k(")};
+            cursors.insert(p1, c);
+            if (c.Keyed) {
+                const auto it = c.Db == 0 ? FRootPages.constFind(c.Root) : FRootPages.constEnd();
+                if (it == FRootPages.constEnd()) found.Unknown = true;
+                else if (it->Own) unseen(c.Root, 0);
+            }
+        } else if (op == "OpenRead" || op == "ReopenIdx" || op == "OpenEphemeral" || op == "OpenAutoindex" ||
+                   op == "OpenPseudo" || op == "SorterOpen" || op == "OpenDup") {
+            cursors.remove(p1);
+        } else if (op == "Delete" || op == "Insert" || op == "InsertInt") {
+            const auto it = cursors.constFind(p1);
+            if (it == cursors.constEnd() || it->Keyed) continue;
+            const bool named = !text(5).isEmpty();
+            if (!named || (op == "Delete" && !(p2 & 0x01))) unseen(it->Root, it->Db);
+        } else if (op == "Clear") {
+            unseen(p1, p2);
+        } else if (op == "VUpdate") {
+            found.Unknown = true;
+        }
+    }
+    if (rc != SQLITE_DONE) found.Unknown = true;
+    return found;
+}
+
+// Rows of a table (of any table, for the empty name) changed where the
+// update hook did not see them.
+void TADOConnection::ChangedUnseen(const QString& table)
+{
+    if (table.isEmpty()) ++FUndoEpoch;
+    else TableChangedWhole(table);
+    if (FWritten.empty()) FWritten.resize(1);
+    TableWrites& w = FWritten.back()[table];
+    w.Rows.clear();
+    w.Whole = true;
 }
 
 void TADOConnection::RowChanged(const QString& table, qint64 rowid)
@@ -506,6 +680,10 @@ void TADOConnection::TableChangedWhole(const QString& table)
 void TADOConnection::WritesUndone(const LevelWrites& writes)
 {
     for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        if (it.key().isEmpty()) {
+            ++FUndoEpoch;
+            continue;
+        }
         TableLog& t = FTables[it.key()];
         if (it->Whole || t.Entries.size() + size_t(it->Rows.size()) > kMaxLogEntries) {
             TableChangedWhole(it.key());
@@ -537,6 +715,8 @@ void TADOConnection::MergeInnermost(std::vector<LevelWrites>& written)
     written.pop_back();
 }
 
+// The engine ends the transaction here and may not be called back into:
+// statements noted but not yet settled settle later, at the level then open.
 void TADOConnection::RollbackHook(void* self)
 {
     auto* c = static_cast<TADOConnection*>(self);
@@ -555,15 +735,17 @@ int TADOConnection::CommitHook(void* self)
     return 0;
 }
 
-quint64 TADOConnection::TableVersion(const QString& table) const
+quint64 TADOConnection::TableVersion(const QString& table)
 {
+    SettleWrites();
     if (table.isEmpty()) return FAllVersions;
     const auto it = FTables.constFind(table.toLower());
     return it == FTables.constEnd() ? 0 : it->Version;
 }
 
-bool TADOConnection::RowsChangedSince(const QString& table, quint64 version, std::vector<qint64>& rowids) const
+bool TADOConnection::RowsChangedSince(const QString& table, quint64 version, std::vector<qint64>& rowids)
 {
+    SettleWrites();
     rowids.clear();
     const auto it = FTables.constFind(table.toLower());
     if (it == FTables.constEnd() || version >= it->Version) return true;
@@ -576,9 +758,41 @@ bool TADOConnection::RowsChangedSince(const QString& table, quint64 version, std
     return true;
 }
 
-qint64 TADOConnection::UntrackedChanges() const
+// Every b-tree of the main database by its root page: a table's own and
+// those of its indexes, which a query may read instead of the table. Read
+// again when the schema changed, and everything learnt from the old one
+// with it.
+bool TADOConnection::ReadRootPages() const
 {
-    return FDb ? sqlite3_total_changes(FDb) - FTrackedChanges : 0;
+    sqlite3* db = CheckedHandle();
+    auto prepare = [db](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK && s) {
+            sqlite3_finalize(s);
+            s = nullptr;
+        }
+        return s;
+    };
+    ado::internal::StatementGuard v(prepare("PRAGMA schema_version"));
+    if (!v.Stmt || sqlite3_step(v.Stmt) != SQLITE_ROW) return false;
+    const qint64 schema = sqlite3_column_int64(v.Stmt, 0);
+    if (schema == FRootPagesSchema) return true;
+    FRootPages.clear();
+    FRootPagesSchema = -1;
+    FTablesRead.clear();
+    FUnseenWrites.clear();
+    ado::internal::StatementGuard m(prepare("SELECT rootpage, tbl_name, type FROM sqlite_master WHERE rootpage > 0"));
+    if (!m.Stmt) return false;
+    auto text = [&](int col) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m.Stmt, col))); };
+    int rc;
+    while ((rc = sqlite3_step(m.Stmt)) == SQLITE_ROW)
+        FRootPages.insert(sqlite3_column_int(m.Stmt, 0), RootPage{text(1).toLower(), text(2) == QLatin1String("table")});
+    if (rc != SQLITE_DONE) {
+        FRootPages.clear();
+        return false;
+    }
+    FRootPagesSchema = schema;
+    return true;
 }
 
 bool TADOConnection::ReadTables(const QByteArray& engineSql, QStringList& tables) const
@@ -593,23 +807,7 @@ bool TADOConnection::ReadTables(const QByteArray& engineSql, QStringList& tables
         }
         return s;
     };
-    // Every b-tree of the main database by its root page: a table's own and
-    // those of its indexes, which a query may read instead of the table.
-    {
-        ado::internal::StatementGuard v(prepare("PRAGMA schema_version"));
-        if (!v.Stmt || sqlite3_step(v.Stmt) != SQLITE_ROW) return false;
-        const qint64 schema = sqlite3_column_int64(v.Stmt, 0);
-        if (schema != FRootPagesSchema) {
-            FRootPages.clear();
-            ado::internal::StatementGuard m(prepare("SELECT rootpage, tbl_name FROM sqlite_master WHERE rootpage > 0"));
-            if (!m.Stmt) return false;
-            while (sqlite3_step(m.Stmt) == SQLITE_ROW)
-                FRootPages.insert(sqlite3_column_int(m.Stmt, 0),
-                                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m.Stmt, 1))).toLower());
-            FRootPagesSchema = schema;
-            FTablesRead.clear();
-        }
-    }
+    if (!ReadRootPages()) return false;
     // A statement is asked again on every reading of its rows.
     if (const auto known = FTablesRead.constFind(engineSql); known != FTablesRead.constEnd()) {
         tables = known->second;
@@ -633,13 +831,14 @@ bool TADOConnection::ReadTables(const QByteArray& engineSql, QStringList& tables
         if (sqlite3_column_int(g.Stmt, 4) != 0) return answer(false);
         const auto it = FRootPages.constFind(sqlite3_column_int(g.Stmt, 3));
         if (it == FRootPages.constEnd()) return answer(false);
-        if (!tables.contains(it.value())) tables << it.value();
+        if (!tables.contains(it->Table)) tables << it->Table;
     }
     return rc == SQLITE_DONE && answer(true);
 }
 
 int TADOConnection::BeginTrans()
 {
+    SettleWrites();
     if (FTransLevel == 0) {
         ExecSimple("BEGIN IMMEDIATE");
         FWritten.assign(1, {});
@@ -655,6 +854,7 @@ int TADOConnection::BeginTrans()
 void TADOConnection::CommitTrans()
 {
     sqlite3* db = CheckedHandle();
+    SettleWrites();
     if (FTransLevel == 0) throw EDatabaseError(QStringLiteral("No transaction is active."));
     if (sqlite3_get_autocommit(db)) {
         FTransLevel = 0;
@@ -673,6 +873,7 @@ void TADOConnection::CommitTrans()
 void TADOConnection::RollbackTrans()
 {
     sqlite3* db = CheckedHandle();
+    SettleWrites();
     if (FTransLevel == 0) throw EDatabaseError(QStringLiteral("No transaction is active."));
     if (sqlite3_get_autocommit(db)) {  // the engine already undid it
         ++FUndoEpoch;
@@ -788,7 +989,14 @@ void TADOConnection::ChangePassword(const QString& newPwd, const QString& oldPwd
             if (sqlite3_step(s) != SQLITE_DONE) RaiseError();
             attached = true;
         }
-        if (Exec(db, "SELECT sqlcipher_export('qv_rekey')") != SQLITE_OK) RaiseError();
+        {
+            // The export clears the trace callback for its own statements but
+            // not the mask that says one is set, so they would call through a
+            // null pointer: the trace is off meanwhile (only the copy is written).
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+            const auto traceBack = Finally([&] { sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &TADOConnection::TraceHook, this); });
+            if (Exec(db, "SELECT sqlcipher_export('qv_rekey')") != SQLITE_OK) RaiseError();
+        }
         // The export leaves out the header fields the application may use.
         if (Exec(db, QByteArray("PRAGMA qv_rekey.user_version = " + QByteArray::number(userVersion)).constData()) != SQLITE_OK ||
             Exec(db, QByteArray("PRAGMA qv_rekey.application_id = " + QByteArray::number(appId)).constData()) != SQLITE_OK)

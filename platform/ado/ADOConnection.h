@@ -105,15 +105,13 @@ public:
     // the table holds while its version stands. A rollback leaves the
     // versions of the tables it did not touch alone. Empty: the sum of the
     // versions of all tables.
-    quint64 TableVersion(const QString& table) const;
+    quint64 TableVersion(const QString& table);
     // The rows (rowids) of the table written or put back by a rollback
     // after the table had the given version, each once; false when they are
-    // not all listed any more (too many since, or a change that names no row).
-    bool RowsChangedSince(const QString& table, quint64 version, std::vector<qint64>& rowids) const;
-    // Rows changed in ways the versions cannot tell apart (a table without
-    // rowid, a whole table emptied at once): a reader treats growth here as
-    // a change of every table.
-    qint64 UntrackedChanges() const;
+    // not all listed any more (too many since, or a change that names no
+    // row: a table emptied at once, a row that left its rowid, a table
+    // without rowid).
+    bool RowsChangedSince(const QString& table, quint64 version, std::vector<qint64>& rowids);
     // The tables (lower case) a statement in the engine's dialect reads,
     // views resolved to their tables, as its compiled program opens them;
     // false when that cannot be told (a table of another database, a
@@ -181,12 +179,29 @@ private:
     QHash<QString, TableLog> FTables;          // by lower-case table name
     quint64 FAllVersions = 0;                  // the sum of the tables' versions
     // The rows written since each open transaction level began ([0]
-    // outside any; [n] since BeginTrans returned n).
+    // outside any; [n] since BeginTrans returned n). The empty name stands
+    // for writes to tables that cannot be told: all rows count as changed.
     std::vector<LevelWrites> FWritten{1};
-    qint64 FTrackedChanges = 0;                // rows the update hook saw
     QByteArray FHookTable;                     // the table the update hook saw last, and its key
     QString FHookName;
-    mutable QHash<int, QString> FRootPages;    // b-tree root page -> its table, for one schema version
+    // Statements that write rows, as they began to run and not yet looked
+    // at for the writes the update hook does not see (SettleWrites).
+    std::vector<QByteArray> FWritesBegun;
+    bool FWritesBegunOverflow = false;         // too many to keep: any table may have changed
+    // Per statement text: the tables it may change unseen by the update
+    // hook, and whether it may change rows of tables that cannot be told.
+    struct UnseenWrites {
+        QStringList Tables;
+        bool Unknown = false;
+    };
+    mutable QHash<QByteArray, UnseenWrites> FUnseenWrites;   // for the schema of FRootPagesSchema
+    // A b-tree of the main database: the table it belongs to, and whether it
+    // is the table's own (not one of its indexes).
+    struct RootPage {
+        QString Table;
+        bool Own = false;
+    };
+    mutable QHash<int, RootPage> FRootPages;   // by root page, for one schema version
     mutable qint64 FRootPagesSchema = -1;
     mutable QHash<QByteArray, std::pair<bool, QStringList>> FTablesRead;   // by statement, for that schema
 
@@ -195,10 +210,16 @@ private:
     void RowChanged(const QString& table, qint64 rowid);
     void TableChangedWhole(const QString& table);
     void WritesUndone(const LevelWrites& writes);
+    bool ReadRootPages() const;
+    void WriteBegun(const char* sql);
+    void SettleWrites();
+    UnseenWrites FindUnseenWrites(const QByteArray& sql) const;
+    void ChangedUnseen(const QString& table);
     static void MergeInnermost(std::vector<LevelWrites>& written);
     static void UpdateHook(void* self, int op, const char* db, const char* table, long long rowid);
     static void RollbackHook(void* self);
     static int CommitHook(void* self);
+    static int TraceHook(unsigned type, void* self, void* stmt, void* text);
     QString FFileName;
     QStringList FDateTimeColumns;
     std::vector<TCustomADODataSet*> FDataSets;

@@ -13,10 +13,10 @@
 #include <exception>
 #include <new>
 #include <utility>
-#include <sys/mman.h>
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/AdoInternal.h"
+#include "platform/ado/BigAlloc.h"
 #include "platform/ado/EngineFunctions.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Hash.h"
@@ -27,8 +27,7 @@
 // text arena, where each text is a 32-bit length followed by its UTF-8
 // bytes). Positions map to stored rows through an order vector, made only
 // once rows are inserted or deleted, so a plain read costs no index at all.
-// Large blocks are mapped on their own, in huge pages where the system
-// offers them, and given back when freed (see BigAlloc).
+// Large blocks are mapped on their own and given back when freed (BigAlloc.h).
 //
 // A recordset opened for a dataset reads only its first rows at once (so a
 // login that opens every table costs little); the rest is read the first time
@@ -91,64 +90,8 @@ inline double BitsDouble(quint64 u)
     return d;
 }
 
-constexpr size_t kHugePage = size_t(2) << 20;
-
-inline size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
-// Blocks of 2 MB and more are mapped from the system on their own, aligned
-// to huge pages where the system offers them (filling a million rows into
-// fresh memory otherwise costs more in page faults than reading them from
-// the file), and given back to it when freed: rows read again whole would
-// otherwise leave the freed blocks of the old rows in the heap, and the
-// resident memory would grow with every reading.
-void* BigAlloc(size_t bytes)
-{
-    if (bytes >= kHugePage) {
-        const size_t size = MappedSize(bytes);
-        void* m = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) throw std::bad_alloc();
-        char* base = static_cast<char*>(m);
-        char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
-        if (aligned > base) munmap(base, size_t(aligned - base));
-        const size_t tail = size_t(base + size + kHugePage - (aligned + size));
-        if (tail) munmap(aligned + size, tail);
-        madvise(aligned, size, MADV_HUGEPAGE);
-        return aligned;
-    }
-    void* p = std::malloc(bytes ? bytes : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void BigFree(void* p, size_t bytes)
-{
-    if (!p) return;
-    if (bytes >= kHugePage) munmap(p, MappedSize(bytes));
-    else std::free(p);
-}
-
-template <class T>
-struct BigAllocator {
-    using value_type = T;
-    BigAllocator() = default;
-    template <class U>
-    BigAllocator(const BigAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(BigAlloc(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) { BigFree(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const BigAllocator<U>&) const { return true; }
-};
-
-struct BigBlock {
-    char* P = nullptr;
-    size_t Size = 0;
-    explicit BigBlock(size_t n) : P(static_cast<char*>(BigAlloc(n))), Size(n) {}
-    BigBlock(BigBlock&& o) noexcept : P(std::exchange(o.P, nullptr)), Size(o.Size) {}
-    BigBlock(const BigBlock&) = delete;
-    BigBlock& operator=(const BigBlock&) = delete;
-    BigBlock& operator=(BigBlock&&) = delete;
-    ~BigBlock() { BigFree(P, Size); }
-};
+using internal::BigAllocator;
+using internal::BigBlock;
 
 // Texts and blobs, in blocks that never move; blocks grow from 64 KB to 32 MB.
 class Arena {
@@ -829,9 +772,9 @@ public:
         if (FIsTable && withRowid)
             FRowSql = "SELECT rowid, * FROM " + QuoteIdentifier(FSource).toUtf8() + " WHERE rowid = ?1";
         FRunSql = QByteArray(sqlite3_sql(stmt));
-        FReadTables.clear();
-        if (FIsTable) FReadTables << FSource.toLower();
-        FReadKnown = FIsTable || Connection()->ReadTables(FRunSql, FReadTables);
+        // A table's name may stand for a view: what is read is found from the
+        // compiled statement, as for any other.
+        FReadKnown = Connection()->ReadTables(FRunSql, FReadTables);
         FLoadStamp = CurrentStamp();
         qsizetype limit = preview ? kPreviewRows : -1;
         FHasRows = false;
@@ -1036,17 +979,17 @@ private:
 
     // What tells that the database may hold other rows than those read:
     // the versions of the tables the statement reads (of all tables when
-    // that is not known), changes the versions do not tell, another
-    // connection's commit, a schema change, a reconnect.
+    // that is not known), another connection's commit, a schema change, a
+    // reconnect or a change of tables that cannot be told.
     struct Stamp {
         bool Valid = false;
         quint64 Tables = 0;
-        qint64 Untracked = 0, DataVersion = 0, SchemaVersion = 0;
+        qint64 DataVersion = 0, SchemaVersion = 0;
         quint64 Epoch = 0;
         bool operator==(const Stamp& o) const
         {
-            return Tables == o.Tables && Untracked == o.Untracked && DataVersion == o.DataVersion &&
-                   SchemaVersion == o.SchemaVersion && Epoch == o.Epoch;
+            return Tables == o.Tables && DataVersion == o.DataVersion && SchemaVersion == o.SchemaVersion &&
+                   Epoch == o.Epoch;
         }
     };
     Stamp FLoadStamp;
@@ -1089,7 +1032,6 @@ private:
             for (const QString& t : FReadTables) s.Tables += c->TableVersion(t);
         else
             s.Tables = c->TableVersion(QString());
-        s.Untracked = c->UntrackedChanges();
         s.DataVersion = PragmaValue(db, "PRAGMA data_version");
         s.SchemaVersion = PragmaValue(db, "PRAGMA schema_version");
         s.Epoch = c->UndoEpoch();
@@ -1151,8 +1093,9 @@ private:
     bool Patch(const Stamp& now)
     {
         if (!FIsTable || !S.WithRowid || !FComplete || !now.Valid || FRowSql.isEmpty()) return false;
-        if (now.Untracked != FLoadStamp.Untracked || now.DataVersion != FLoadStamp.DataVersion ||
-            now.SchemaVersion != FLoadStamp.SchemaVersion || now.Epoch != FLoadStamp.Epoch)
+        if (!FReadKnown || FReadTables != QStringList{FSource.toLower()}) return false;   // a view
+        if (now.DataVersion != FLoadStamp.DataVersion || now.SchemaVersion != FLoadStamp.SchemaVersion ||
+            now.Epoch != FLoadStamp.Epoch)
             return false;
         std::vector<qint64> rowids;
         if (!Connection()->RowsChangedSince(FSource, FLoadStamp.Tables, rowids)) return false;

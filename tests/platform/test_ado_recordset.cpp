@@ -4,8 +4,20 @@
 
 #include "AdoTestUtil.h"
 #include "platform/ado/ADODB.h"
+#include "platform/ado/BigAlloc.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_ASAN 1
+#endif
+#endif
+#ifdef QV_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace adotest;
 using ado::ColumnKind;
@@ -514,6 +526,91 @@ TEST_F(LazyRowsTest, RequeryShowsEveryKindOfChangeByAStatement)
     }
 }
 
+// Writes the engine makes without reporting each row: a table emptied at
+// once, the row INSERT OR REPLACE pushes out, the old place of a row whose
+// rowid changes, any row of a table without rowid; and writes seen only
+// through a view. After each, inside transactions and savepoints and after
+// their rollback, every list requeried shows what the file holds.
+TEST_F(LazyRowsTest, ListsEqualTheFileAfterAnyWriteTheEngineMakes)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> setup;
+        std::vector<const char*> sources;   // table names, or statements
+        std::vector<const char*> steps;     // BEGIN, ROLLBACK, COMMIT, REQUERY, "!" a statement that fails
+    } cases[] = {
+        {"emptied at once, rolled back",
+         {"CREATE TABLE E1 (id CHAR(38), n INTEGER)", "INSERT INTO E1 VALUES ('{A}', 1)", "INSERT INTO E1 VALUES ('{B}', 2)"},
+         {"E1", "SELECT * FROM E1 WHERE n > 0 ORDER BY n DESC", "SELECT COUNT(*) FROM E1"},
+         {"BEGIN", "DELETE * FROM E1", "REQUERY", "ROLLBACK"}},
+        {"emptied at once, the savepoint rolled back",
+         {"CREATE TABLE E2 (id CHAR(38), n INTEGER)", "INSERT INTO E2 VALUES ('{A}', 1)"},
+         {"E2", "SELECT COUNT(*) FROM E2"},
+         {"BEGIN", "BEGIN", "DELETE FROM E2", "REQUERY", "ROLLBACK", "REQUERY", "COMMIT"}},
+        {"without rowid, rolled back",
+         {"CREATE TABLE W1 (k VARCHAR(10) PRIMARY KEY, v INTEGER) WITHOUT ROWID", "INSERT INTO W1 VALUES ('a', 1)",
+          "INSERT INTO W1 VALUES ('b', 2)"},
+         {"W1", "SELECT SUM(v) FROM W1"},
+         {"BEGIN", "UPDATE W1 SET v = v + 10", "REQUERY", "ROLLBACK"}},
+        {"without rowid, the savepoint rolled back",
+         {"CREATE TABLE W2 (k VARCHAR(10) PRIMARY KEY, v INTEGER) WITHOUT ROWID", "INSERT INTO W2 VALUES ('a', 1)"},
+         {"W2"},
+         {"BEGIN", "BEGIN", "UPDATE W2 SET v = 5", "INSERT INTO W2 VALUES ('c', 3)", "REQUERY", "ROLLBACK", "REQUERY",
+          "COMMIT"}},
+        {"insert or replace on a key",
+         {"CREATE TABLE R1 (k VARCHAR(10) PRIMARY KEY, v INTEGER)", "INSERT INTO R1 VALUES ('a', 1)",
+          "INSERT INTO R1 VALUES ('b', 2)"},
+         {"R1", "SELECT * FROM R1 ORDER BY k"},
+         {"INSERT OR REPLACE INTO R1 VALUES ('a', 3)"}},
+        {"a row's rowid changed",
+         {"CREATE TABLE K1 (n INTEGER PRIMARY KEY, v VARCHAR(10))", "INSERT INTO K1 VALUES (1, 'one')",
+          "INSERT INTO K1 VALUES (2, 'two')"},
+         {"K1"},
+         {"UPDATE K1 SET n = 10 WHERE n = 1"}},
+        {"a table name standing for a view",
+         {"CREATE TABLE B1 (id CHAR(38), n INTEGER)", "INSERT INTO B1 VALUES ('{A}', 1)",
+          "CREATE VIEW V1 AS SELECT id, n FROM B1 WHERE n < 100"},
+         {"V1"},
+         {"UPDATE B1 SET n = 2", "REQUERY", "INSERT INTO B1 VALUES ('{B}', 3)"}},
+        {"a statement aborted part way, then a table emptied at once",
+         {"CREATE TABLE C1 (n INTEGER CHECK (n >= 0))", "INSERT INTO C1 VALUES (5)", "INSERT INTO C1 VALUES (5)",
+          "INSERT INTO C1 VALUES (0)", "CREATE TABLE C2 (n INTEGER)", "INSERT INTO C2 VALUES (1)",
+          "INSERT INTO C2 VALUES (2)"},
+         {"C2", "C1"},
+         {"!UPDATE C1 SET n = n - 1", "DELETE * FROM C2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* sql : c.setup) Db->Execute(QString::fromUtf8(sql));
+        auto open = [&](const QString& source) {
+            return source.startsWith(QLatin1String("SELECT")) ? Recordset::Open(Db.get(), source)
+                                                              : Recordset::OpenTable(Db.get(), source);
+        };
+        std::vector<std::pair<QString, ado::RecordsetPtr>> lists;
+        for (const char* source : c.sources) {
+            lists.emplace_back(QString::fromUtf8(source), open(QString::fromUtf8(source)));
+            lists.back().second->RowCount();
+        }
+        auto same = [&](const char* when) {
+            for (auto& [source, rs] : lists) {
+                rs->Requery();
+                EXPECT_EQ(Rows(rs).toStdString(), Rows(open(source)).toStdString()) << when << ": " << source.toStdString();
+            }
+        };
+        for (const char* step : c.steps) {
+            const QByteArray s(step);
+            if (s == "BEGIN") Db->BeginTrans();
+            else if (s == "ROLLBACK") Db->RollbackTrans();
+            else if (s == "COMMIT") Db->CommitTrans();
+            else if (s == "REQUERY") same("inside");
+            else if (s.startsWith('!')) EXPECT_THROW(Db->Execute(QString::fromUtf8(s.mid(1))), EDatabaseError);
+            else Db->Execute(QString::fromUtf8(s));
+        }
+        same("at the end");
+        EXPECT_FALSE(Db->InTransaction());
+    }
+}
+
 // A deleted row's rowid that the engine hands out again for a new row finds
 // the new row.
 TEST_F(LazyRowsTest, ARowidHandedOutAgainFindsTheNewRow)
@@ -527,4 +624,22 @@ TEST_F(LazyRowsTest, ARowidHandedOutAgainFindsTheNewRow)
     const qsizetype at = rs->InsertRow(99, v);
     ASSERT_EQ(rs->Key(at), last);
     EXPECT_EQ(rs->FindKey(last), at);
+}
+
+// The rows' blocks, small and large, hold what is written at both ends; in
+// the sanitized build the byte past each block is poisoned, so an overrun
+// into a large block is caught as into any other.
+TEST(BigAllocTest, BlocksOfEverySizeAreWholeAndGuarded)
+{
+    for (const size_t bytes : {size_t(1000), size_t(2) << 20, (size_t(5) << 20) + 3}) {
+        SCOPED_TRACE(bytes);
+        ado::internal::BigBlock b(bytes);
+        ASSERT_NE(b.P, nullptr);
+        b.P[0] = 1;
+        b.P[bytes - 1] = 2;
+        EXPECT_EQ(b.P[0] + b.P[bytes - 1], 3);
+#ifdef QV_TEST_ASAN
+        EXPECT_TRUE(__asan_address_is_poisoned(b.P + bytes));
+#endif
+    }
 }
