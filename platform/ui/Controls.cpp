@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QMenuBar>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QResizeEvent>
@@ -596,7 +597,7 @@ void TWinControl::CreateHandle()
     if (HandleAllocated()) return;
     if (!FWidget) CreateWindowWidget();
     FHandle = winapi_detail::RegisterWindow(this);
-    if (FWidget) FWidget->setFocusPolicy(FocusPolicy());
+    ApplyFocusPolicy();
     Perform(WM_CREATE);
     for (TControl* c : std::vector<TControl*>(FControls)) {
         if (auto* w = dynamic_cast<TWinControl*>(c))
@@ -728,7 +729,18 @@ Qt::FocusPolicy TWinControl::FocusPolicy() const
 void TWinControl::SetTabStop(bool v)
 {
     FTabStop = v;
-    if (FWidget) FWidget->setFocusPolicy(FocusPolicy());
+    ApplyFocusPolicy();
+}
+
+// A window that hands its focus to an inner widget of its own (a page
+// control's row of tabs) is passed over by Tab and a click: the inner widget
+// takes the focus, and with it the control's policy.
+void TWinControl::ApplyFocusPolicy()
+{
+    if (!FWidget) return;
+    FWidget->setFocusPolicy(FocusPolicy());
+    if (QWidget* inner = FWidget->focusProxy(); inner && FWidget->isAncestorOf(inner))
+        inner->setFocusPolicy(FocusPolicy());
 }
 
 bool TWinControl::CanFocus() const
@@ -855,14 +867,16 @@ bool TWinControl::WidgetEvent(QObject* watched, QEvent* event)
 
 // Enter and exit follow the focus from control to control within the form.
 // The focus leaving the window for a while (another window or a message box
-// activated, a pop-up menu or list open) and coming back to the same control
-// neither exits nor enters it: an exit check that shows its error in a box
-// would otherwise run again as the box takes the focus. A control that
-// refuses to be left and takes the focus back stays entered.
+// activated, a pop-up menu or list open, the menu bar holding it while the
+// keyboard is in the menu) and coming back to the same control neither exits
+// nor enters it: an exit check that shows its error in a box would otherwise
+// run again as the box takes the focus. A control that refuses to be left
+// and takes the focus back stays entered.
 void TWinControl::FocusMoved(bool in, Qt::FocusReason reason)
 {
     TForm* f = GetParentForm(this);
-    const bool away = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    const bool away = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+                      (!in && FocusHeldByMenuBar(QApplication::focusWidget()));
     if (in) {
         if (f) f->FocusControl(this);
         if (f && f->FEnteredControl == this) return;
@@ -957,6 +971,8 @@ QWidget* PressKeepsFocusAt(QWidget* pressed)
         return nullptr;
     return own;
 }
+
+bool FocusHeldByMenuBar(const QWidget* focused) { return qobject_cast<const QMenuBar*>(focused) != nullptr; }
 
 TControl* FindControl(const QWidget* w)
 {

@@ -330,6 +330,7 @@ private:
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     void ApplyTabOrder();
+    void ApplyFocusPolicy();
 
     HWND FHandle = NullHWND;
     std::vector<TControl*> FControls;
@@ -346,6 +347,14 @@ QCursor CursorToQCursor(TCursor c);
 // next page, Ctrl+Shift+Tab and Ctrl+PageUp to the previous one. Returns +1,
 // -1, or 0 for any other key.
 int PageKeyDirection(WORD Key, TShiftState Shift);
+
+// Whether the widget that has the focus now is a window's menu bar. The bar
+// takes the focus while the keyboard works in the menu (Alt, F10, a menu
+// closed by Esc) and gives it back to the widget it came from when the menu
+// closes: the control the user was in is not left (see TMainMenu). Should
+// the focus go from the bar to another control instead, the bar hands the
+// loss on to that widget first.
+bool FocusHeldByMenuBar(const QWidget* focused);
 
 // The form a control stands on (the outermost parent), or none.
 TForm* GetParentForm(const TControl* c);

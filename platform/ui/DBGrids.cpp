@@ -2196,11 +2196,12 @@ bool TDBGrid::UntouchedNewRow() const
 // The focus, now in the widget, has gone from the grid to another control
 // of the grid's window. The grid's own editor is the grid; a pop-up (the
 // editor's list, a context menu), a message box or another window over it,
-// and another program (no widget of this one has the focus) only stand in
-// front of the grid for a while: the focus comes back to where it was.
+// another program (no widget of this one has the focus) and the menu bar
+// while the keyboard is in the menu only stand in front of the grid for a
+// while: the focus comes back to where it was.
 bool TDBGrid::FocusLeftFor(QWidget* now) const
 {
-    if (!now || !FGridWidget) return false;
+    if (!now || !FGridWidget || FocusHeldByMenuBar(now)) return false;
     if (now == FGridWidget || FGridWidget->isAncestorOf(now)) return false;
     return now->window() == FGridWidget->window();
 }
@@ -2231,7 +2232,8 @@ void TDBGrid::StopKeepingNewRow() { QObject::disconnect(FNewRowWatch); }
 // The focus moved on while the new row is kept for a control that edits it:
 // back in the grid, the grid has its row again; to another control of the
 // window the row is left as the grid leaves it. A pop-up, a message box,
-// another window or program over the window leave it waiting.
+// another window or program over the window and the menu bar leave it
+// waiting.
 void TDBGrid::NewRowFocusMoved()
 {
     QWidget* now = QApplication::focusWidget();

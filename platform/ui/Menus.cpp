@@ -296,13 +296,84 @@ namespace {
 // The menu bar draws the title the keyboard or the pointer is on as the
 // style draws the title whose menu is open (highlighted): the style itself
 // marks it only once the menu opens, so the keyboard mode showed nothing.
+//
+// In its keyboard mode the toolkit's bar takes the focus, to give it back to
+// the widget it took it from when the menu closes (Esc, Alt, F10, or before
+// a chosen command runs). For the user that widget never lost it: its
+// control is neither left nor entered, a grid's new row waits, an open
+// cell editor keeps its text and caret (FocusHeldByMenuBar). The bar holds
+// the focus for that widget and sees the holding through to its end:
+// - the focus going from the bar to another widget (a click on another
+//   control, a window a command opened) is the widget's loss, handed on to
+//   it before the other one gets the focus, as a move straight from the
+//   widget would have been;
+// - a press anywhere else outside the bar (on a control that takes no focus)
+//   ends the keyboard mode with the focus back in the widget, as the menu
+//   closes on the desktop;
+// - the window active again after another program or window took the
+//   activation (which ended the keyboard mode) has the focus in the widget,
+//   not in a bar without its mode.
 class TMenuBarWidget : public QMenuBar {
+public:
+    TMenuBarWidget()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (now == this && old && old != this && old->window() == window()) FHeldFor = old;
+        });
+    }
+
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
     {
         QMenuBar::initStyleOption(option, action);
         if (option->state & QStyle::State_Selected) option->state |= QStyle::State_Sunken;
     }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QMenuBar::focusInEvent(e);
+        qApp->installEventFilter(&FPressWatch);
+        if (e->reason() == Qt::ActiveWindowFocusReason) GiveFocusBack();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QMenuBar::focusOutEvent(e);
+        // A menu opened from the bar keeps the holding; another program or
+        // window gives the focus back to the bar with the activation.
+        if (e->reason() == Qt::PopupFocusReason) return;
+        qApp->removeEventFilter(&FPressWatch);
+        if (e->reason() == Qt::ActiveWindowFocusReason) return;
+        const QPointer<QWidget> held = FHeldFor;
+        FHeldFor = nullptr;
+        if (held && QApplication::focusWidget() != held) {
+            QFocusEvent lost(QEvent::FocusOut, e->reason());
+            QApplication::sendEvent(held, &lost);
+        }
+    }
+
+private:
+    void GiveFocusBack()
+    {
+        if (FHeldFor && hasFocus() && FHeldFor->isVisible() && FHeldFor->isEnabled())
+            FHeldFor->setFocus(Qt::MenuBarFocusReason);
+    }
+    // A press of the mouse outside the bar while it has the focus.
+    class TPressWatch : public QObject {
+    public:
+        explicit TPressWatch(TMenuBarWidget* bar) : FBar(bar) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress && o->isWidgetType() && !QApplication::activePopupWidget()) {
+                auto* w = static_cast<QWidget*>(o);
+                if (w != FBar && !FBar->isAncestorOf(w)) FBar->GiveFocusBack();
+            }
+            return false;
+        }
+
+    private:
+        TMenuBarWidget* FBar;
+    };
+    QPointer<QWidget> FHeldFor;
+    TPressWatch FPressWatch{this};
 };
 }  // namespace
 

@@ -17,7 +17,11 @@
 // Left and Right move between the titles, Down or Enter opens one, Enter
 // chooses an item, Esc leaves. A title's accelerator (Alt and the letter
 // after "&", in whatever layout the keyboard types it) opens its menu. The
-// title the keyboard or the pointer is on is drawn highlighted.
+// title the keyboard or the pointer is on is drawn highlighted. While the
+// keyboard is in the menu the bar holds the focus for the control the user
+// was in, which is not left by it: closed without a command (Esc, Alt, F10,
+// a press elsewhere, another program in between), the menu gives the focus
+// back to the same widget; a command chosen runs with the focus back there.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

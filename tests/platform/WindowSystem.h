@@ -74,10 +74,11 @@ inline void PressTitleBar(TForm* Child, QStyle::SubControl Part)
 namespace winsys_detail {
 // The window the keyboard's events go to: the focused one, else the active
 // one (a closed pop-up leaves the offscreen platform without a focused
-// window, where a window manager gives the focus back).
+// window, or with the pop-up's hidden one, where a window manager gives the
+// focus back).
 inline QWindow* KeyWindow()
 {
-    if (QWindow* w = QGuiApplication::focusWindow()) return w;
+    if (QWindow* w = QGuiApplication::focusWindow(); w && w->isVisible()) return w;
     QWidget* active = QApplication::activeWindow();
     return active ? active->windowHandle() : nullptr;
 }

@@ -3,7 +3,8 @@
 // navigator's buttons and their hints; the check box set without its click
 // handler, the splitter's limits, hidden tab sheets and their on-show event;
 // the page keys from the controls on the pages; Enter and Esc in a modal
-// dialog, for data-aware and plain controls.
+// dialog, for data-aware and plain controls; the main menu taken by the
+// keyboard over a grid's row.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -690,6 +691,164 @@ TEST_F(DBCtrlsTest, TheGridsPopUpsAndOtherWindowsDoNotLeaveTheNewRow)
     sessions->Post();
     EXPECT_EQ(count("1=1"), all + 1);
     EXPECT_EQ(count("id IS NULL AND id_form='f1'"), 1);
+}
+
+// The window's main menu taken by the keyboard (Alt, F10, a menu closed by
+// Esc, a press on a title, another program in between) and left without a
+// command is no leaving of the control the user was in: a new row waits, an
+// edited one stays edited, the cell's editor has the focus back with its
+// text and caret, the row kept for the memo waits for the memo, and the
+// grid's exit does not run. A click on another control while the keyboard
+// is in the menu leaves the grid as a click from the grid does: its exit
+// before the other control's enter, an untouched row thrown away, a typed
+// one kept for its post.
+TEST_F(DBCtrlsTest, TheMenuTakenByTheKeyboardAndLeftIsNoLeavingOfTheControl)
+{
+    auto [grid, memo, other] = MakeGridAndMemo();
+    auto* panel = Make<TPanel>(260, 40);
+    auto* menu = new TMainMenu(Form);
+    TMenuItem* title = NewMenuItem(Form, QStringLiteral("miFile"), nullptr, QStringLiteral("&Файл"));
+    title->Add(NewMenuItem(Form, QStringLiteral("miFind"), nullptr, QStringLiteral("&Найти")));
+    menu->Items()->Add(title);
+    menu->SetForm(Form);
+    QStringList log;
+    grid->OnExit = [&](TObject*) { log << QStringLiteral("grid exit"); };
+    other->OnEnter = [&](TObject*) { log << QStringLiteral("other enter"); };
+    Show();
+    ActivateForm(Form);
+    QMenuBar* bar = menu->MenuBar();
+    ASSERT_TRUE(bar->isVisible());
+
+    struct Start {
+        const char* what;
+        std::function<void()> make;
+        TDataSetState state;
+        bool typed;   // the row holds what the user typed
+    };
+    const std::function<void()> newRow = [&] {
+        ClickRow(grid, 0);
+        KeyboardKey(Qt::Key_Insert);
+    };
+    const Start starts[] = {
+        {"a new row, the editor closed",
+         [&] {
+             newRow();
+             if (grid->EditorMode()) KeyboardKey(Qt::Key_F2);
+         },
+         dsInsert, false},
+        {"a new row, the editor open",
+         [&] {
+             newRow();
+             if (!grid->EditorMode()) KeyboardKey(Qt::Key_F2);
+         },
+         dsInsert, false},
+        {"a new row, typed in the editor, the caret moved",
+         [&] {
+             newRow();
+             KeyboardKey(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+             KeyboardKey(Qt::Key_8, Qt::NoModifier, QStringLiteral("8"));
+             KeyboardKey(Qt::Key_Left);
+         },
+         dsInsert, true},
+        {"an edited row, the editor",
+         [&] {
+             ClickRow(grid, 1);
+             if (!grid->EditorMode()) KeyboardKey(Qt::Key_F2);
+             KeyboardKey(Qt::Key_End);
+             KeyboardKey(Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+         },
+         dsEdit, true},
+        {"a new row kept for the memo",
+         [&] {
+             newRow();
+             ClickMemo(memo);
+         },
+         dsInsert, false},
+    };
+    const QPoint titleAt = bar->actionGeometry(title->QtAction()).center();
+    struct Way {
+        const char* what;
+        std::function<void()> go;
+        bool leaves = false;   // the focus goes on to the other control
+    };
+    const auto keys = [](std::initializer_list<int> pressed) {
+        for (int k : pressed) KeyboardKey(k);
+    };
+    const Way ways[] = {
+        {"Alt, Alt", [&] { keys({Qt::Key_Alt, Qt::Key_Alt}); }},
+        {"F10, Esc", [&] { keys({Qt::Key_F10, Qt::Key_Escape}); }},
+        {"F10, Down, Esc, Esc", [&] { keys({Qt::Key_F10, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Escape}); }},
+        {"a press on the title, Esc, Esc",
+         [&] {
+             UserClick(bar, titleAt);
+             keys({Qt::Key_Escape, Qt::Key_Escape});
+         }},
+        {"Alt, a press on a panel",
+         [&] {
+             keys({Qt::Key_Alt});
+             UserClick(panel->Widget());
+         }},
+        {"F10, Down, a press on a panel",
+         [&] {
+             keys({Qt::Key_F10, Qt::Key_Down});
+             UserClick(panel->Widget());
+         }},
+        {"Alt, another program, back",
+         [&] {
+             keys({Qt::Key_Alt});
+             OtherProgramTakesTheFocus();
+             ActivateForm(Form);
+         }},
+        {"Alt, a click on another control",
+         [&] {
+             keys({Qt::Key_Alt});
+             UserClick(other->Widget());
+         },
+         true},
+    };
+    for (const Start& start : starts)
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(start.what) + ", " + way.what);
+            ActivateForm(Form);
+            start.make();
+            ASSERT_EQ(Sessions->State(), start.state);
+            QWidget* focused = QApplication::focusWidget();
+            auto* editor = qobject_cast<QLineEdit*>(focused);
+            const QString text = editor ? editor->text() : QString();
+            const int caret = editor ? editor->cursorPosition() : -1;
+            log.clear();
+            way.go();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            if (way.leaves) {
+                EXPECT_EQ(QApplication::focusWidget(), other->Widget());
+                EXPECT_EQ(Sessions->State(), start.typed ? start.state : dsBrowse);
+                if (focused == grid->Widget()) {
+                    EXPECT_EQ(log.join(QLatin1Char(',')).toStdString(), "grid exit,other enter");
+                }
+            } else {
+                EXPECT_EQ(QApplication::focusWidget(), focused);
+                EXPECT_EQ(Sessions->State(), start.state);
+                EXPECT_EQ(log.join(QLatin1Char(',')).toStdString(), "");
+                if (editor) {
+                    EXPECT_EQ(editor->text(), text);
+                    EXPECT_EQ(editor->cursorPosition(), caret);
+                }
+                // What is typed next goes where the user was.
+                KeyboardKey(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+                if (editor) {
+                    EXPECT_EQ(editor->text(), QString(text).insert(caret, QLatin1Char('3')));
+                }
+                if (focused == memo->Widget()) {
+                    ClickRow(grid, 1);   // the memo's text goes into the new row, stored by the move
+                    EXPECT_EQ(Query(Db.get(), QStringLiteral("SELECT COUNT(*) FROM OBJ_SESSIONS WHERE mcomment=\"3\"")),
+                              QStringLiteral("1"));
+                    Db->Execute(QStringLiteral("DELETE FROM OBJ_SESSIONS WHERE mcomment=\"3\""));
+                    Sessions->Requery();
+                }
+            }
+            if (Sessions->State() != dsBrowse) Sessions->Cancel();
+            EXPECT_EQ(Query(Db.get(), QStringLiteral("SELECT COUNT(*) FROM OBJ_SESSIONS")), QStringLiteral("2"));
+        }
 }
 
 // The cell's editor moved to a column off the screen (End to the last

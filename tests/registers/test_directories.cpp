@@ -2,11 +2,14 @@
 // main window over the demonstration board: the memo pane and its height cap,
 // the members' panes following the current member, their stored sizes and
 // caps, Ctrl+Del in a detail grid, details of an unsaved or missing member,
-// closing after a failed post and activation while a detail row is typed.
+// closing after a failed post and activation while a detail row is typed; a
+// new row in each grid the rows are typed into while the main menu is taken
+// by the keyboard or the mouse.
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFile>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <functional>
 
@@ -19,6 +22,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/EventBridge.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "components/QvDBCtrl.h"
 #include "components/QvCtrls.h"
@@ -27,6 +31,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/platform/AdoTestUtil.h"
 #include "tests/platform/ScreenInput.h"
+#include "tests/platform/WindowSystem.h"
 
 namespace {
 
@@ -714,6 +719,152 @@ TEST_F(Directories, MembersEditCommandOnAnEmptyDirectoryStartsAMember)
     w->aNEdit->Execute();
     EXPECT_EQ(DM->adoRefMembers->State(), dsInsert);
     DM->adoRefMembers->Cancel();
+}
+
+// ------------------------------------------------------------ the main menu over a new row
+
+// Ins in a grid the rows are typed into, then the main menu taken and left
+// without a command, by the keys and the mouse as the window system delivers
+// them: the new row waits where it was, the name typed next goes into it,
+// and Enter and Down store one record more; no other record changes (the
+// first one, which shows where the new row stood, least of all). A command
+// chosen in the menu runs as it does from anywhere.
+TEST_F(Directories, TheMenuLeftWithoutACommandLeavesTheNewRowWaiting)
+{
+    Start();
+    QMenuBar* bar = fmMain->mnuMain->MenuBar();
+    const QPoint title = bar->actionGeometry(fmMain->mnuReferences->QtAction()).center();
+    struct Grid {
+        const char* what;
+        TAction* command;
+        std::function<TDBGrid*(TRegisterWindow*)> grid;
+        const char *table, *field;
+    };
+    const auto main = [](TRegisterWindow* w) -> TDBGrid* { return w->DBGrid; };
+    const auto posts = [](TRegisterWindow* w) -> TDBGrid* {
+        return static_cast<TfmMainReferenceMembers*>(w)->DBGrid1;
+    };
+    const auto seats = [](TRegisterWindow* w) -> TDBGrid* {
+        return static_cast<TfmMainReferenceMembers*>(w)->DBGrid2;
+    };
+    const Grid grids[] = {
+        {"places", fmMain->aOpenRefPlaces, main, "REF_PLACES", "name"},
+        {"forms of holding", fmMain->aOpenRefForms, main, "REF_FORMS", "name"},
+        {"members", fmMain->aOpenRefMembers, main, "REF_MEMBERS", "fullname"},
+        {"posts", fmMain->aOpenRefMembers, posts, "REF_POSTS", "postname"},
+        {"seats", fmMain->aOpenRefMembers, seats, "REF_OTHER_MANAGEMENT", "post"},
+    };
+    // The accelerator of "Справочники", typed in the Russian layout.
+    const QString caption = fmMain->mnuReferences->Caption();
+    const QChar letter = caption.at(caption.indexOf(QLatin1Char('&')) + 1).toLower();
+    struct Way {
+        const char* what;
+        std::function<void()> go;
+    };
+    const Way ways[] = {
+        {"Alt, Alt",
+         [] {
+             KeyboardKey(Qt::Key_Alt);
+             KeyboardKey(Qt::Key_Alt);
+         }},
+        {"F10, Esc",
+         [] {
+             KeyboardKey(Qt::Key_F10);
+             KeyboardKey(Qt::Key_Escape);
+         }},
+        {"Alt, F10",
+         [] {
+             KeyboardKey(Qt::Key_Alt);
+             KeyboardKey(Qt::Key_F10);
+         }},
+        {"F10, Down, Esc, Esc",
+         [] {
+             for (int k : {Qt::Key_F10, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Escape}) KeyboardKey(k);
+         }},
+        {"its accelerator, Esc, Esc",
+         [&] {
+             KeyboardKey(letter.toUpper().unicode(), Qt::AltModifier, QString(letter));
+             KeyboardKey(Qt::Key_Escape);
+             KeyboardKey(Qt::Key_Escape);
+         }},
+        {"a press on a title, Esc, Esc",
+         [&] {
+             UserClick(bar, title);
+             KeyboardKey(Qt::Key_Escape);
+             KeyboardKey(Qt::Key_Escape);
+         }},
+        {"a press on a title, a press on it again",
+         [&] {
+             UserClick(bar, title);
+             UserClick(bar, title);
+         }},
+    };
+    const QString name = QStringLiteral("Тестов");
+    for (const Grid& g : grids)
+        for (const Way& way : ways) {
+            const std::string what = std::string(g.what) + ", " + way.what;
+            SCOPED_TRACE(what);
+            auto* w = OpenRegister<TRegisterWindow>(g.command);
+            ASSERT_NE(w, nullptr);
+            ActivateForm(w);
+            TDBGrid* grid = g.grid(w);
+            const QString table = QString::fromLatin1(g.table), field = QString::fromLatin1(g.field);
+            const auto others = [&] {
+                const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 IS NULL OR %2<>\"%3\" ORDER BY id");
+                return adotest::Query(DM->adoConnection, sql.arg(table, field, name)).toStdString();
+            };
+            const std::string before = others();
+            const int count = Count(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+            ClickRow(w, 0);
+            if (grid != w->DBGrid) {   // the first data cell of the detail grid's top row
+                const TRect r = grid->CellRect(grid->IndicatorOffset(), grid->TopRow());
+                screen::Click(qobject_cast<QAbstractScrollArea*>(grid->Widget())->viewport(),
+                              QPointF(r.Left + 3, r.Top + 3));
+                Application->ProcessMessages();
+            }
+            ASSERT_EQ(grid->SelectedField(), grid->DataSource()->DataSet()->FieldByName(field));
+            KeyboardKey(Qt::Key_Insert);
+            TDataSet* ds = grid->DataSource()->DataSet();
+            ASSERT_EQ(ds->State(), dsInsert);
+            way.go();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            EXPECT_TRUE(grid->Widget()->isAncestorOf(QApplication::focusWidget()));   // in the cell's editor
+            EXPECT_EQ(ds->State(), dsInsert);
+            for (QChar c : name) KeyboardKey(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+            KeyboardKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            KeyboardKey(Qt::Key_Down);
+            EXPECT_EQ(ds->State(), dsBrowse);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + table), count + 1);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=\"%3\"").arg(table, field, name)), 1);
+            EXPECT_EQ(others(), before);
+            DM->adoConnection->Execute(QStringLiteral("DELETE FROM %1 WHERE %2=\"%3\"").arg(table, field, name));
+            Close(w);
+        }
+    EXPECT_EQ(Boxes(QStringLiteral("Ошибка сохранения данных")), 0);
+
+    // A command chosen in the menu runs as from anywhere: the places'
+    // window it opens takes the focus, and the untouched row is left.
+    TfmMainReferenceMembers* w = OpenMembers();
+    ASSERT_NE(w, nullptr);
+    ActivateForm(w);
+    const std::string members =
+        adotest::Query(DM->adoConnection, QStringLiteral("SELECT * FROM REF_MEMBERS ORDER BY id")).toStdString();
+    ClickRow(w, 0);
+    KeyboardKey(Qt::Key_Insert);
+    ASSERT_EQ(DM->adoRefMembers->State(), dsInsert);
+    KeyboardKey(letter.toUpper().unicode(), Qt::AltModifier, QString(letter));
+    ASSERT_EQ(QApplication::activePopupWidget(), fmMain->mnuReferences->QtMenu());
+    const QString places = fmMain->aOpenRefPlaces->Caption();
+    const QChar item = places.at(places.indexOf(QLatin1Char('&')) + 1).toLower();
+    KeyboardKey(item.toUpper().unicode(), Qt::NoModifier, QString(item));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    auto* opened = dynamic_cast<TRegisterWindow*>(fmMain->ActiveMDIChild());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->DataSource->DataSet(), DM->adoRefPlaces);
+    EXPECT_TRUE(opened->Widget()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(DM->adoRefMembers->State(), dsBrowse);
+    EXPECT_EQ(adotest::Query(DM->adoConnection, QStringLiteral("SELECT * FROM REF_MEMBERS ORDER BY id")).toStdString(),
+              members);
 }
 
 }  // namespace
