@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -561,6 +564,37 @@ bool TTabSheet::WidgetEvent(QObject* watched, QEvent* event)
 
 // ------------------------------------------------------------ TPageControl
 
+namespace {
+// The row of tabs, which takes the page control's focus. While it has the
+// focus, however it came (Tab, a click, the form opening with it), the
+// current tab shows the dotted focus rectangle around its caption. The style
+// would draw a mark of its own look only after a Tab key: it is left out, so
+// the one mark is always the same.
+class TPageTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override
+    {
+        QTabBar::initStyleOption(option, tabIndex);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTabBar::paintEvent(e);
+        const int current = currentIndex();
+        if (current < 0 || !hasFocus()) return;
+        QPainter p(this);
+        QPen dots(palette().color(QPalette::WindowText), 0);
+        dots.setDashPattern({1.0, 1.0});   // every other pixel
+        p.setPen(dots);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(tabRect(current).adjusted(4, 4, -5, -5));
+    }
+};
+}  // namespace
+
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetTabStop(true);
@@ -578,15 +612,29 @@ TPageControl::~TPageControl()
 QWidget* TPageControl::CreateWidget(QWidget* parentWidget)
 {
     auto* w = new QFrame(parentWidget);
-    auto* bar = new QTabBar(w);
+    auto* bar = new TPageTabBar(w);
     bar->setDrawBase(true);
     bar->setExpanding(false);
+    // The page control's focus is the tab row's: Tab and a click bring it
+    // there in one step, the arrows turn the pages, and the next Tab goes on
+    // into the page. The control is entered and left as the row gets and
+    // loses the focus.
+    w->setFocusProxy(bar);
+    WatchWidget(bar);
     QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int i) {
         if (i >= 0 && i < int(FTabPages.size()) && FTabPages[size_t(i)] != FActive)
             CallHandler(this, [&] { SetActivePageIndex(FTabPages[size_t(i)]); });
     });
     FTabBar = bar;
     return w;
+}
+
+bool TPageControl::WidgetEvent(QObject* watched, QEvent* event)
+{
+    if (watched == FTabBar && FTabBar && !IsDestroying() &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        FocusMoved(event->type() == QEvent::FocusIn, static_cast<QFocusEvent*>(event)->reason());
+    return TWinControl::WidgetEvent(watched, event);
 }
 
 void TPageControl::InitWidget()

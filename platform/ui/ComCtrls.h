@@ -273,6 +273,7 @@ protected:
     QWidget* CreateWidget(QWidget* parentWidget) override;
     void InitWidget() override;
     void Resize() override;
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     friend class TTabSheet;

@@ -2,12 +2,15 @@
 #include "AppFixture.h"
 
 #include <QLineEdit>
+#include <QTabBar>
 #include <vector>
 
 #include "app/unSysParams.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Windows.h"
+#include "tests/platform/ScreenInput.h"
+#include "tests/platform/WindowSystem.h"
 
 namespace {
 class SysParams : public AppFixture {
@@ -112,6 +115,35 @@ TEST_F(SysParams, KeyFiltersOfNumbers)
     });
     EXPECT_EQ(Val(1), QStringLiteral("12,"));
     EXPECT_EQ(Val(2), QStringLiteral("125"));
+}
+
+// The dialog opens with the focus on its row of tabs, its first control, and
+// shows it there: the current tab carries the focus mark. The arrows turn the
+// pages; Tab goes on to the page's first editor (the mark goes), and what is
+// typed then is written.
+TEST_F(SysParams, OpensWithTheFocusMarkOnTheCurrentTab)
+{
+    Row(1, "A", "string", "a");
+    Row(2, "B", "string", "b");
+    Run([](TfmSysParams* d) {
+        ActivateForm(d);
+        QTabBar* bar = d->tabParams->TabBar();
+        const auto marked = [bar](int tab) { return screen::HasDottedFrame(screen::ScreenOf(bar), bar->tabRect(tab)); };
+        EXPECT_TRUE(d->tabParams->Focused());
+        EXPECT_TRUE(marked(0));
+        EXPECT_FALSE(marked(1));
+        KeyboardKey(Qt::Key_Right);
+        EXPECT_EQ(d->tabParams->ActivePageIndex(), 1);
+        EXPECT_FALSE(marked(0));
+        EXPECT_TRUE(marked(1));
+        KeyboardKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        auto* second = dynamic_cast<TEdit*>(d->FindComponent(QStringLiteral("element2")));
+        EXPECT_TRUE(second && second->Focused());
+        EXPECT_FALSE(marked(1));
+        KeyboardKey(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        return int(mrOk);
+    });
+    EXPECT_EQ(Val(2), QStringLiteral("7"));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/ui/Forms.h"
 
@@ -27,6 +28,34 @@ inline QImage ScreenOf(QWidget* w)
         ->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the part of the picture holds a dotted frame, the focus
+// rectangle: at least two rows (its top and bottom) and two columns (its
+// sides) where dark and light pixels take turns over a stretch, as neither
+// text nor a solid border does.
+inline bool HasDottedFrame(const QImage& shown, const QRect& area)
+{
+    const QRect r = area & shown.rect();
+    // The longest stretch of pixels from (x, y) on, stepping by (dx, dy),
+    // that goes dark, light, dark, ... or light, dark, light, ...
+    const auto longestTurns = [&](int x, int y, int dx, int dy, int steps) {
+        int best = 0, run = 0, last = 0;   // last: +1 dark, -1 light, 0 neither
+        for (int i = 0; i < steps; ++i, x += dx, y += dy) {
+            const int g = qGray(shown.pixel(x, y));
+            const int kind = g < 100 ? 1 : g > 150 ? -1 : 0;
+            run = kind != 0 && kind == -last ? run + 1 : kind != 0 ? 1 : 0;
+            last = kind;
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    int rows = 0, columns = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        if (longestTurns(r.left(), y, 1, 0, r.width()) >= 12) ++rows;
+    for (int x = r.left(); x <= r.right(); ++x)
+        if (longestTurns(x, r.top(), 0, 1, r.height()) >= 8) ++columns;
+    return rows >= 2 && columns >= 2;
 }
 
 // The widget that has the keyboard: the open pop-up's focused widget (or the

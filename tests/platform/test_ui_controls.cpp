@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "platform/ui/ActnList.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/ScreenInput.h"
 #include "tests/platform/ShownForm.h"
+#include "tests/platform/WindowSystem.h"
 
 namespace {
 
@@ -262,4 +264,83 @@ TEST(Labels, DisabledLabelShowsGreyedText)
     Application->ProcessMessages();
     EXPECT_FALSE(l->Widget()->isEnabled());
     EXPECT_NE(l->Widget()->palette().color(QPalette::Disabled, QPalette::WindowText), enabled);
+}
+
+// A page control that has the focus shows it as the window system does: the
+// dotted focus rectangle on the current tab, from the moment the keyboard
+// brings the focus to the row of tabs until it leaves. The row is one stop of
+// Tab (none with TabStop off); there the arrows turn the pages and the mark
+// goes along, Tab goes on into the page and Shift+Tab comes back. The
+// control is entered and left once on the way.
+TEST(PageControls, TheFocusedTabRowMarksTheCurrentTab)
+{
+    Shown s;
+    auto* before = new TEdit(s.form);
+    before->SetParent(s.form);
+    before->SetBounds(5, 5, 100, 21);
+    auto* pc = new TPageControl(s.form);
+    pc->SetParent(s.form);
+    pc->SetBounds(5, 30, 380, 150);
+    TEdit* inside[3];
+    for (int i = 0; i < 3; ++i) {
+        auto* sheet = new TTabSheet(s.form);
+        sheet->SetPageControl(pc);
+        sheet->SetCaption(QStringLiteral("Лист %1").arg(i + 1));
+        inside[i] = new TEdit(s.form);
+        inside[i]->SetParent(sheet);
+        inside[i]->SetBounds(10, 10, 100, 21);
+    }
+    int entered = 0, left = 0;
+    pc->OnEnter = [&](TObject*) { ++entered; };
+    pc->OnExit = [&](TObject*) { ++left; };
+    s.Show();
+    ActivateForm(s.form);
+    before->SetFocus();
+    Application->ProcessMessages();
+    QTabBar* bar = pc->TabBar();
+    // The tab the focus mark is on, -1 for none; -2 when the row shows more
+    // than one.
+    const auto markedTab = [bar] {
+        const QImage shown = screen::ScreenOf(bar);
+        int marked = -1;
+        for (int t = 0; t < bar->count(); ++t)
+            if (screen::HasDottedFrame(shown, bar->tabRect(t))) marked = marked == -1 ? t : -2;
+        return marked;
+    };
+    ASSERT_EQ(markedTab(), -1);
+
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QWidget* focus;
+        int page;
+        int marked;
+        int entered, left;
+    } steps[] = {
+        {"Tab into the page control", Qt::Key_Tab, Qt::NoModifier, bar, 0, 0, 1, 0},
+        {"Right", Qt::Key_Right, Qt::NoModifier, bar, 1, 1, 1, 0},
+        {"Right again", Qt::Key_Right, Qt::NoModifier, bar, 2, 2, 1, 0},
+        {"Left", Qt::Key_Left, Qt::NoModifier, bar, 1, 1, 1, 0},
+        {"Tab into the page", Qt::Key_Tab, Qt::NoModifier, inside[1]->Widget(), 1, -1, 1, 1},
+        {"Shift+Tab back to the tabs", Qt::Key_Backtab, Qt::ShiftModifier, bar, 1, 1, 2, 1},
+        {"Shift+Tab out", Qt::Key_Backtab, Qt::ShiftModifier, before->Widget(), 1, -1, 2, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const bool tab = step.key == Qt::Key_Tab || step.key == Qt::Key_Backtab;
+        KeyboardKey(step.key, step.mods, tab ? QStringLiteral("\t") : QString());
+        EXPECT_EQ(QApplication::focusWidget(), step.focus);
+        EXPECT_EQ(pc->Focused(), step.focus == bar);
+        EXPECT_EQ(pc->ActivePageIndex(), step.page);
+        EXPECT_EQ(markedTab(), step.marked);
+        EXPECT_EQ(entered, step.entered);
+        EXPECT_EQ(left, step.left);
+    }
+
+    // Without a tab stop Tab passes the row of tabs by.
+    pc->SetTabStop(false);
+    KeyboardKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(QApplication::focusWidget(), inside[1]->Widget());
+    EXPECT_EQ(markedTab(), -1);
 }
