@@ -106,6 +106,18 @@ int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, n
 
 QString Message(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+// A statement prepared, or null when it does not compile (for the questions
+// whose answer is "cannot be told" then, not an error).
+sqlite3_stmt* PrepareOrNull(sqlite3* db, QByteArrayView sql)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &s, nullptr) != SQLITE_OK && s) {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+    return s;
+}
+
 // The engine's quick check of the whole file: empty when it is sound, else
 // the first fault found (or why the check could not run).
 QString QuickCheck(sqlite3* db)
@@ -587,10 +599,8 @@ void TADOConnection::SettleWrites()
 TADOConnection::UnseenWrites TADOConnection::FindUnseenWrites(const QByteArray& sql) const
 {
     UnseenWrites found;
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray explain = "EXPLAIN " + sql;
-    if (sqlite3_prepare_v2(FDb, explain.constData(), int(explain.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        if (stmt) sqlite3_finalize(stmt);
+    sqlite3_stmt* stmt = PrepareOrNull(FDb, "EXPLAIN " + sql);
+    if (!stmt) {
         found.Unknown = true;
         return found;
     }
@@ -600,10 +610,16 @@ TADOConnection::UnseenWrites TADOConnection::FindUnseenWrites(const QByteArray& 
         bool Keyed = false;
     };
     QHash<int, Cursor> cursors;   // the cursors open for writing in the program being read
-    auto unseen = [&](int root, int db) {
+    // The b-tree of a root page in a database, null when it is not one of
+    // the main database's (which counts as an unknown table).
+    auto page = [&](int root, int db) -> const RootPage* {
         const auto it = db == 0 ? FRootPages.constFind(root) : FRootPages.constEnd();
-        if (it == FRootPages.constEnd()) found.Unknown = true;
-        else if (!found.Tables.contains(it->Table)) found.Tables << it->Table;
+        if (it != FRootPages.constEnd()) return &*it;
+        found.Unknown = true;
+        return nullptr;
+    };
+    auto unseen = [&](const RootPage* p) {
+        if (p && !found.Tables.contains(p->Table)) found.Tables << p->Table;
     };
     auto text = [&](int col) { return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col))); };
     int rc;
@@ -620,11 +636,8 @@ TADOConnection::UnseenWrites TADOConnection::FindUnseenWrites(const QByteArray& 
             }
             const Cursor c{p2, p3, text(5).startsWith("k(")};
             cursors.insert(p1, c);
-            if (c.Keyed) {
-                const auto it = c.Db == 0 ? FRootPages.constFind(c.Root) : FRootPages.constEnd();
-                if (it == FRootPages.constEnd()) found.Unknown = true;
-                else if (it->Own) unseen(c.Root, 0);
-            }
+            if (c.Keyed)
+                if (const RootPage* p = page(c.Root, c.Db); p && p->Own) unseen(p);
         } else if (op == "OpenRead" || op == "ReopenIdx" || op == "OpenEphemeral" || op == "OpenAutoindex" ||
                    op == "OpenPseudo" || op == "SorterOpen" || op == "OpenDup") {
             cursors.remove(p1);
@@ -632,9 +645,9 @@ TADOConnection::UnseenWrites TADOConnection::FindUnseenWrites(const QByteArray& 
             const auto it = cursors.constFind(p1);
             if (it == cursors.constEnd() || it->Keyed) continue;
             const bool named = !text(5).isEmpty();
-            if (!named || (op == "Delete" && !(p2 & 0x01))) unseen(it->Root, it->Db);
+            if (!named || (op == "Delete" && !(p2 & 0x01))) unseen(page(it->Root, it->Db));
         } else if (op == "Clear") {
-            unseen(p1, p2);
+            unseen(page(p1, p2));
         } else if (op == "VUpdate") {
             found.Unknown = true;
         }
@@ -765,15 +778,7 @@ bool TADOConnection::RowsChangedSince(const QString& table, quint64 version, std
 bool TADOConnection::ReadRootPages() const
 {
     sqlite3* db = CheckedHandle();
-    auto prepare = [db](const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK && s) {
-            sqlite3_finalize(s);
-            s = nullptr;
-        }
-        return s;
-    };
-    ado::internal::StatementGuard v(prepare("PRAGMA schema_version"));
+    ado::internal::StatementGuard v(PrepareOrNull(db, "PRAGMA schema_version"));
     if (!v.Stmt || sqlite3_step(v.Stmt) != SQLITE_ROW) return false;
     const qint64 schema = sqlite3_column_int64(v.Stmt, 0);
     if (schema == FRootPagesSchema) return true;
@@ -781,7 +786,7 @@ bool TADOConnection::ReadRootPages() const
     FRootPagesSchema = -1;
     FTablesRead.clear();
     FUnseenWrites.clear();
-    ado::internal::StatementGuard m(prepare("SELECT rootpage, tbl_name, type FROM sqlite_master WHERE rootpage > 0"));
+    ado::internal::StatementGuard m(PrepareOrNull(db, "SELECT rootpage, tbl_name, type FROM sqlite_master WHERE rootpage > 0"));
     if (!m.Stmt) return false;
     auto text = [&](int col) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m.Stmt, col))); };
     int rc;
@@ -798,15 +803,6 @@ bool TADOConnection::ReadRootPages() const
 bool TADOConnection::ReadTables(const QByteArray& engineSql, QStringList& tables) const
 {
     tables.clear();
-    sqlite3* db = CheckedHandle();
-    auto prepare = [db](const QByteArray& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK && s) {
-            sqlite3_finalize(s);
-            s = nullptr;
-        }
-        return s;
-    };
     if (!ReadRootPages()) return false;
     // A statement is asked again on every reading of its rows.
     if (const auto known = FTablesRead.constFind(engineSql); known != FTablesRead.constEnd()) {
@@ -818,7 +814,7 @@ bool TADOConnection::ReadTables(const QByteArray& engineSql, QStringList& tables
         FTablesRead.insert(engineSql, {ok, tables});
         return ok;
     };
-    ado::internal::StatementGuard g(prepare("EXPLAIN " + engineSql));
+    ado::internal::StatementGuard g(PrepareOrNull(CheckedHandle(), "EXPLAIN " + engineSql));
     if (!g.Stmt) return false;
     int rc;
     while ((rc = sqlite3_step(g.Stmt)) == SQLITE_ROW) {
